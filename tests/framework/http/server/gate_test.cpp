@@ -11,6 +11,7 @@ RawRequest good() {
   RawRequest raw;
   raw.method = "GET";
   raw.target = "/api/v1/agent";
+  raw.version = "HTTP/1.1";
   raw.hosts = {"127.0.0.1:8790"};
   raw.headerBytes = 100;
   return raw;
@@ -150,7 +151,7 @@ TEST(GateTest, AsksForTheTokenBeforeItLooksAtAddressAndContent) {
   target.target = "/%";
   RawRequest body = good();
   body.method = "POST";
-  body.bodyBytes = 1024 * 1024 + 1;
+  body.contentLengths = {"1048577"};
 
   EXPECT_EQ(statusOf(target), 401);
   EXPECT_EQ(statusOf(body), 401);
@@ -174,11 +175,111 @@ TEST(GateTest, RefusesWhatIsTooLarge) {
   RawRequest headers = good();
   headers.headerBytes = 33 * 1024;
   RawRequest body = good();
-  body.bodyBytes = 1024 * 1024 + 1;
+  body.contentLengths = {"1048577"};
 
   EXPECT_EQ(statusOf(target), 414);
   EXPECT_EQ(statusOf(headers), 431);
   EXPECT_EQ(statusOf(body), 413);
+}
+
+TEST(GateTest, RefusesWhatHasADoubtfulEnd) {
+  using Texts = std::vector<std::string>;
+  const struct {
+    Texts lengths;
+    Texts codings;
+    const char* version;
+    int status;
+  } cases[] = {
+      {{"5"}, {}, "HTTP/1.1", 0},
+      {{"5"}, {}, "HTTP/1.0", 0},
+      {{}, {"chunked"}, "HTTP/1.1", 0},
+      {{}, {"Chunked"}, "HTTP/1.1", 0},
+      {{"5", "6"}, {}, "HTTP/1.1", 400},
+      {{"5", "5"}, {}, "HTTP/1.1", 400},
+      {{"5, 5"}, {}, "HTTP/1.1", 400},
+      {{"+5"}, {}, "HTTP/1.1", 400},
+      {{"-5"}, {}, "HTTP/1.1", 400},
+      {{"0x5"}, {}, "HTTP/1.1", 400},
+      {{""}, {}, "HTTP/1.1", 400},
+      {{"99999999999999999999999"}, {}, "HTTP/1.1", 413},
+      {{"5"}, {"chunked"}, "HTTP/1.1", 400},
+      {{}, {"chunked"}, "HTTP/1.0", 400},
+      {{}, {"gzip"}, "HTTP/1.1", 501},
+      {{}, {"gzip, chunked"}, "HTTP/1.1", 501},
+      {{}, {"chunked", "chunked"}, "HTTP/1.1", 501},
+      {{}, {""}, "HTTP/1.1", 501},
+  };
+  for (const auto& each : cases) {
+    RawRequest raw = good();
+    raw.contentLengths = each.lengths;
+    raw.transferEncodings = each.codings;
+    raw.version = each.version;
+    EXPECT_EQ(statusOf(raw), each.status)
+        << testing::PrintToString(each.lengths) << testing::PrintToString(each.codings);
+  }
+}
+
+TEST(GateTest, RefusesMalformedHeadersBeforeItLooksAtThem) {
+  RawRequest raw = good();
+  raw.hosts = {"evil.example"};
+  raw.malformed = "A header is wrong.";
+
+  EXPECT_EQ(statusOf(raw), 400);
+}
+
+TEST(GateTest, GoesByTheAuthorityOfAnAbsoluteTarget) {
+  RawRequest own = good();
+  own.target = "http://localhost:8790/api/v1/agent?x=1";
+  own.hosts = {"evil.example"};
+  RawRequest foreign = good();
+  foreign.target = "http://evil.example/api/v1/agent";
+  RawRequest hidden = good();
+  hidden.target = "http://127.0.0.1:8790@evil.example/";
+  RawRequest noHost = own;
+  noHost.hosts.clear();
+
+  const auto checked = Gate(8790, {}, kToken).check(own);
+
+  const auto* request = std::get_if<Request>(&checked);
+  ASSERT_NE(request, nullptr);
+  EXPECT_EQ(request->target.path, "/api/v1/agent");
+  EXPECT_EQ(request->target.query, "x=1");
+  EXPECT_EQ(statusOf(foreign), 421);
+  EXPECT_EQ(statusOf(hidden), 421);
+  EXPECT_EQ(statusOf(noHost), 400);
+}
+
+TEST(GateTest, LetsOtherSitesNoMoreThanLinkToIt) {
+  const struct {
+    const char* method;
+    const char* site;
+    const char* mode;
+    const char* destination;
+    int status;
+  } cases[] = {
+      {"GET", "same-origin", "cors", "empty", 0},
+      {"POST", "same-origin", "cors", "empty", 0},
+      {"GET", "none", "navigate", "document", 0},
+      {"GET", "cross-site", "navigate", "document", 0},
+      {"GET", "cross-site", "navigate", "iframe", 403},
+      {"GET", "cross-site", "no-cors", "image", 403},
+      {"GET", "cross-site", "cors", "empty", 403},
+      {"GET", "same-site", "no-cors", "script", 403},
+      {"GET", "cross-site", "", "", 403},
+      {"POST", "cross-site", "navigate", "document", 403},
+      {"POST", "same-site", "cors", "empty", 403},
+      {"DELETE", "cross-site", "cors", "empty", 403},
+  };
+  for (const auto& each : cases) {
+    RawRequest raw = good();
+    raw.method = each.method;
+    raw.authorizations = {std::string("Bearer ") + kToken};
+    raw.fetchSite = each.site;
+    raw.fetchMode = each.mode;
+    raw.fetchDestination = each.destination;
+    EXPECT_EQ(statusOf(raw), each.status)
+        << each.method << ' ' << each.site << ' ' << each.mode << ' ' << each.destination;
+  }
 }
 
 TEST(GateTest, RefusesATargetThatIsNotWellFormed) {
